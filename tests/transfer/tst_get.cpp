@@ -72,6 +72,7 @@ private slots:
     void exitCodes_data();
     void exitCodes();
     void progressOnATerminal();
+    void stateFileKeepsNoPassword();
     void durations_data();
     void durations();
 };
@@ -260,6 +261,21 @@ void GetTests::progressOnATerminal() {
     QVERIFY2(line.match(out).hasMatch(), qPrintable(out));
     QVERIFY(out.contains("Saved " + folder.filePath("a b.bin")));
     QVERIFY(sameBytes(fileContents(folder.filePath("a b.bin")), behaviour.body));
+}
+
+void GetTests::stateFileKeepsNoPassword() {
+    QTemporaryDir folder;
+    const QString url = "ftp://bob:s%3Acret@127.0.0.1:2121/pub/file.bin";
+    DownloadState state{url, folder.filePath("file.bin"), {100, "100:1", {{}}}};
+    state.resume.parts[0].length = 100;
+    QVERIFY(writeDownloadState(state));
+    QVERIFY(!fileContents(DownloadState::pathFor(state.file)).contains("cret"));
+    // Found again by the same command, password and all.
+    const QList<DownloadState> found = findDownloadStates(folder.path(), url);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found[0].url, QString("ftp://bob@127.0.0.1:2121/pub/file.bin"));
+    QCOMPARE(found[0].file, state.file);
+    QVERIFY(found[0].canContinue());
 }
 
 void GetTests::durations_data() {
