@@ -80,6 +80,8 @@ private slots:
     void quickConnectAndLogOut();
     void anonymousLogIn();
     void handOffShowsQuickConnectOnly();
+    void addressFromTheCommandLine_data();
+    void addressFromTheCommandLine();
     void favoritesAddRemoveAndConnect();
     void favoritesFieldsFromTreeAndExport();
     void favoritesNeverRedirectTheSession();
@@ -661,6 +663,61 @@ void FtpWindowTest::handOffShowsQuickConnectOnly() {
     QCOMPARE(field("TBXedtServer")->text(), QString("ftp.example.test"));
     QVERIFY(!m_window->client().isConnected());
     QVERIFY(!m_window->client().isBusy());
+}
+
+void FtpWindowTest::addressFromTheCommandLine_data() {
+    QTest::addColumn<QString>("address");   // USER, PASSWORD and PORT are the server's
+    QTest::addColumn<QVariant>("typed");    // the password typed when asked; null: Cancel
+    QTest::addColumn<QStringList>("root");  // what the window lists; empty: not logged in
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("folder, password in the address")
+        << "ftp://USER:PASSWORD@127.0.0.1:PORT/pub/" << QVariant()
+        << QStringList{"/docs", "readme.html"} << "";
+    QTest::newRow("file, password asked")
+        << "ftp://USER@127.0.0.1:PORT/pub/docs/guide.txt" << QVariant("PASSWORD")
+        << QStringList{"/img", "guide.txt"} << "guide.txt";
+    QTest::newRow("bare host, encoded password")
+        << "ftp://USER:%50ASSWORD@127.0.0.1:PORT" << QVariant()
+        << QStringList{"/a", "/pub", "alpha.mp3", "zeta.zip"} << "";
+    QTest::newRow("password asked, cancelled")
+        << "ftp://USER@127.0.0.1:PORT/pub/" << QVariant() << QStringList() << "";
+}
+
+// The address a later start names: logged in through the quick-connect bar,
+// its folder listed as the root, its file selected there.
+void FtpWindowTest::addressFromTheCommandLine() {
+    QFETCH(QString, address);
+    QFETCH(QVariant, typed);
+    QFETCH(QStringList, root);
+    QFETCH(QString, selected);
+    QString password = m_pyftpd->password();
+    // The "%50" row spells the password's first letter encoded.
+    if (address.contains("%50"))
+        address.replace("%50ASSWORD",
+                        "%" + QString::number(password.at(0).unicode(), 16) + password.mid(1));
+    address.replace("USER", m_pyftpd->user())
+        .replace("PASSWORD", password)
+        .replace("PORT", QString::number(m_pyftpd->port()));
+    const bool asks = !address.contains(":" + password + "@") && !address.contains("%");
+    if (typed.isValid())
+        m_host->scripted.answer(typed.toString().replace("PASSWORD", password));
+
+    m_window->openAddress(address);
+    QCOMPARE(m_host->scripted.countOf(Prompts::Kind::Error), 0);
+    QCOMPARE(field("TBXedtServer")->text(), QString("127.0.0.1"));
+    QCOMPARE(field("TBXedtUser")->text(), m_pyftpd->user());
+    QCOMPARE(field("TBXedtPort")->text(), QString::number(m_pyftpd->port()));
+    QCOMPARE(m_host->scripted.count(), asks ? 1 : 0);
+    QCOMPARE(m_window->client().isConnected(), !root.isEmpty());
+    if (root.isEmpty()) {
+        QCOMPARE(remoteTree()->topLevelItemCount(), 0);
+        return;
+    }
+    QCOMPARE(childTexts(node({".."})), root);
+    QCOMPARE(remoteTree()->currentItem() && remoteTree()->currentItem() != node({".."})
+                 ? remoteTree()->currentItem()->text(0)
+                 : QString(),
+             selected);
 }
 
 // -------------------------------------------------------------- favorites
