@@ -13,6 +13,7 @@
 #include "DownloadState.h"
 #include "FaultHttpServer.h"
 #include "GetProgress.h"
+#include "LocalFileName.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -73,6 +74,8 @@ private slots:
     void exitCodes();
     void progressOnATerminal();
     void stateFileKeepsNoPassword();
+    void serverCannotSteerAStateFile_data();
+    void serverCannotSteerAStateFile();
     void durations_data();
     void durations();
 };
@@ -204,6 +207,8 @@ void GetTests::exitCodes_data() {
     QTest::newRow("server error") << QStringList{"--tries", "1", "URL"} << 404 << 1 << "";
     QTest::newRow("folder cannot be made")
         << QStringList{"--output", "/proc/none/x", "URL"} << 0 << 3 << "";
+    QTest::newRow("--output names a state file")
+        << QStringList{"--output", "x.corvanta-get", "URL"} << 0 << 2 << "";
 }
 
 void GetTests::exitCodes() {
@@ -266,7 +271,14 @@ void GetTests::progressOnATerminal() {
 void GetTests::stateFileKeepsNoPassword() {
     QTemporaryDir folder;
     const QString url = "ftp://bob:s%3Acret@127.0.0.1:2121/pub/file.bin";
-    DownloadState state{url, folder.filePath("file.bin"), {100, "100:1", {{}}}};
+    QFile partial(partialFileName(folder.filePath("file.bin")));
+    QVERIFY(partial.open(QIODevice::WriteOnly));
+    partial.resize(100);
+    partial.close();
+    DownloadState state{url,
+                        folder.filePath("file.bin"),
+                        DownloadState::partialFileOf(folder.filePath("file.bin")),
+                        {100, "100:1", {{}}}};
     state.resume.parts[0].length = 100;
     QVERIFY(writeDownloadState(state));
     QVERIFY(!fileContents(DownloadState::pathFor(state.file)).contains("cret"));
@@ -293,6 +305,67 @@ void GetTests::durations() {
     QFETCH(double, seconds);
     QFETCH(QString, text);
     QCOMPARE(durationText(seconds), text);
+}
+
+void GetTests::serverCannotSteerAStateFile_data() {
+    QTest::addColumn<QString>("placed");  // how the state file gets there
+    QTest::addColumn<bool>("sameSize");   // its size is that of the file it names
+    QTest::newRow("named so by the address") << "address" << true;
+    QTest::newRow("named so by the server's offer") << "offer" << true;
+    QTest::newRow("already there, the size of the file it names") << "there" << true;
+    QTest::newRow("already there, another size") << "there" << false;
+}
+
+// A state file shaped by a server names "x", a file of the user's, and the
+// address of a later download: that download neither continues into "x" nor
+// truncates it. A server-chosen name never ends in the state suffix, and a
+// state file counts only for the partial file it was written for.
+void GetTests::serverCannotSteerAStateFile() {
+    QFETCH(QString, placed);
+    QFETCH(bool, sameSize);
+    FaultHttpServer server;
+    QVERIFY(server.start());
+    QTemporaryDir folder;
+    const QByteArray mine = "the user's own file, not to be touched\n";
+    QFile own(folder.filePath("x"));
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    own.write(mine);
+    own.close();
+    const QByteArray later = randomBytes(sameSize ? mine.size() : 5000, 9);
+    const QString laterUrl = server.url("/later.bin");
+    const QByteArray state = QStringLiteral(R"({"url": "%1", "file": "x", "partial": "1:1",
+        "size": %2, "validator": "\"v1\"", "parts": [[0, %2, 0]]})")
+                                 .arg(laterUrl)
+                                 .arg(later.size())
+                                 .toUtf8();
+
+    if (placed == "there") {
+        QFile planted(folder.filePath("x.corvanta-get"));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.write(state);
+    } else {
+        FaultHttpServer::Behaviour shaped;
+        shaped.body = state;
+        if (placed == "offer")
+            shaped.contentDisposition = "attachment; filename=\"x.corvanta-get\"";
+        server.setBehaviour(shaped);
+        const Run first =
+            runGet(folder.path(),
+                   {"--quiet", server.url(placed == "offer" ? "/download" : "/x.corvanta-get")});
+        QVERIFY2(first.exitCode == 0, first.err.constData());
+        QVERIFY(!QFile::exists(folder.filePath("x.corvanta-get")));
+        QCOMPARE(fileContents(folder.filePath("x.corvanta-get_")), state);
+    }
+
+    FaultHttpServer::Behaviour behaviour;
+    behaviour.body = later;
+    server.setBehaviour(behaviour);
+    const Run second = runGet(folder.path(), {"--quiet", laterUrl});
+    QVERIFY2(second.exitCode == 0, second.err.constData());
+    QCOMPARE(fileContents(folder.filePath("x")), mine);
+    QVERIFY(sameBytes(fileContents(folder.filePath("later.bin")), later));
+    for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
+        QVERIFY2(!name.endsWith(".corvanta-part"), qPrintable(name));
 }
 
 CORVANTA_TEST_MAIN(GetTests)
